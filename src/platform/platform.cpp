@@ -40,6 +40,13 @@ void* platform_alloc_zeroed(std::size_t bytes) {
 
 void platform_set_alloc_limit(std::size_t bytes) { alloc_limit_bytes = bytes; }
 
+void platform_make_resident(void* block, std::size_t bytes) {
+  // 4 KiB is the smallest page anywhere; a write, not a read, makes the
+  // system back the page (a read may map a shared zero page).
+  volatile unsigned char* bytes_at = static_cast<unsigned char*>(block);
+  for (std::size_t i = 0; i < bytes; i += 4096) bytes_at[i] = 0;
+}
+
 #ifndef __EMSCRIPTEN__
 // Native engines read their input on a thread of their own: nothing to yield to.
 void platform_yield() {}

@@ -61,6 +61,13 @@ void platform_freeze_clock(bool frozen, uint32_t ms = 0);
 // Zero-filled memory for the transposition tables; nullptr on failure.
 void* platform_alloc_zeroed(std::size_t bytes);
 void platform_free(void* block);
+// Writes a zero into every page of a block fresh from platform_alloc_zeroed,
+// so that the pages are backed now and not at the search's first touches.
+void platform_make_resident(void* block, std::size_t bytes);
+// Zeroes a block from platform_alloc_zeroed in place, leaving pages that were
+// never touched untouched. False, with nothing done, where only a fresh block
+// does that cheaply.
+bool platform_zero_in_place(void* block, std::size_t bytes);
 // Makes every allocation above `bytes` fail (tests only); 0 lifts the limit.
 void platform_set_alloc_limit(std::size_t bytes);
 // The machine's physical memory in bytes; 0 when it cannot be told.

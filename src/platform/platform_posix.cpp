@@ -3,10 +3,13 @@
 // zero pages on first use, in huge pages where the system offers them.
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -94,6 +97,37 @@ void platform_free(void* block) {
     }
   }
   std::free(block);
+}
+
+bool platform_zero_in_place(void* block, std::size_t bytes) {
+  if (!block) return true;
+  bool mapped = false;
+  for (const MappedBlock& b : mapped_blocks) mapped = mapped || (b.start == block && b.bytes == bytes);
+  if (!mapped) {
+    std::memset(block, 0, bytes);
+    return true;
+  }
+  // Pages in memory are cleared where they are (cheap: no fault); the rest
+  // are dropped, which reads them as zero again without backing them now
+  // (and drops whatever of them was swapped out).
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t pages = (bytes + page - 1) / page;
+  std::vector<unsigned char> resident(pages);
+  if (mincore(block, bytes, resident.data()) != 0) {
+    std::memset(block, 0, bytes);
+    return true;
+  }
+  auto* start = static_cast<unsigned char*>(block);
+  for (std::size_t i = 0; i < pages;) {
+    const bool in_memory = resident[i] & 1;
+    std::size_t j = i;
+    while (j < pages && (resident[j] & 1) == in_memory) ++j;
+    const std::size_t from = i * page, to = std::min(j * page, bytes);
+    if (in_memory || madvise(start + from, to - from, MADV_DONTNEED) != 0)
+      std::memset(start + from, 0, to - from);
+    i = j;
+  }
+  return true;
 }
 
 uint64_t platform_memory_bytes() {

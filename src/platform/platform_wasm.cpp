@@ -2,6 +2,7 @@
 // no threads: one thread runs everything, so locks have nothing to guard and
 // a search gives the host its turn by yielding (platform_yield).
 #include <cstdlib>
+#include <cstring>
 
 #include <emscripten.h>
 
@@ -28,6 +29,11 @@ uint32_t native_time_ms() { return static_cast<uint32_t>(static_cast<uint64_t>(e
 
 void* native_alloc_zeroed(std::size_t bytes) { return std::calloc(bytes, 1); }
 void platform_free(void* block) { std::free(block); }
+// The module's memory is backed as it grows: clearing costs no faults.
+bool platform_zero_in_place(void* block, std::size_t bytes) {
+  if (block) std::memset(block, 0, bytes);
+  return true;
+}
 
 // The module's memory can grow to this (the link's MAXIMUM_MEMORY); the
 // tables are sized against it as against a machine's memory, since a failed

@@ -100,6 +100,10 @@ void platform_free(void* block) {
   if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+// Clearing a committed block in place would touch every page of it, used or
+// not; a fresh block costs nothing until touched.
+bool platform_zero_in_place(void*, std::size_t) { return false; }
+
 uint64_t platform_memory_bytes() {
   MEMORYSTATUSEX status;
   status.dwLength = sizeof status;

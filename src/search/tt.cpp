@@ -458,11 +458,38 @@ bool allocate_both(uint32_t entries) {
   return true;
 }
 
+// Tables made ahead of the first solve (tt_prepare), and the size they were
+// asked for: until a solve has used them, a solve asking for another size
+// gets tables of that size.
+bool made_ahead = false;
+uint32_t ahead_entries = 0;
+
+uint32_t entries_asked(uint32_t entries) {
+  return entries == 0 ? TT_DEFAULT_HASH_MB * TT_ENTRIES_PER_MB : entries;
+}
+
 }  // namespace
 
 bool tt_allocate(uint32_t entries) {
-  if (entries == 0) entries = TT_DEFAULT_HASH_MB * TT_ENTRIES_PER_MB;
+  entries = entries_asked(entries);
+  if (made_ahead && entries != ahead_entries) tt_release();
+  made_ahead = false;
   return tt_allocate_entries(entries);
+}
+
+void tt_prepare(uint32_t entries) {
+  if (tt_ready()) return;
+  entries = entries_asked(entries);
+  if (!tt_allocate_entries(entries)) return;
+  made_ahead = true;
+  ahead_entries = entries;
+  // Tables beyond a quarter of the machine are left to be backed as the
+  // search reaches them rather than taken whole before any search needs them.
+  const std::size_t bytes = table_bytes(tt_slots);
+  const uint64_t memory = platform_memory_bytes();
+  if (memory != 0 && 2 * static_cast<uint64_t>(bytes) > memory / 4) return;
+  platform_make_resident(tt_tables[0], bytes);
+  platform_make_resident(tt_tables[1], bytes);
 }
 
 bool tt_allocate_entries(uint32_t entries) {
@@ -480,17 +507,26 @@ void tt_bind_out_of_play(uint64_t signature) {
   static uint64_t bound_signature = 0;
   if (signature == bound_signature) return;
   bound_signature = signature;
-  tt_renew();
+  // Tables made ahead hold nothing yet.
+  if (!made_ahead) tt_renew();
 }
 
 void tt_renew() {
   if (!tt_ready()) return;
-  // Fresh zero-filled blocks rather than clearing in place: clearing would
-  // touch every page of a table that the search may use only a little of.
+  hashfull_max = 0;
+  refine_stores = 0;
+  // In place where the platform clears only the pages in memory: those are
+  // cleared without a fault, and a fresh block would fault in every page the
+  // next search touches again (seconds for a large table).
+  const std::size_t bytes = table_bytes(tt_slots);
+  if (platform_zero_in_place(tt_tables[0], bytes) && platform_zero_in_place(tt_tables[1], bytes)) {
+    for (std::atomic<uint32_t>* seqs : stripe_seqs)
+      for (uint32_t i = 0; i < stripe_count(tt_slots); ++i) seqs[i].store(0, std::memory_order_relaxed);
+    return;
+  }
   const uint32_t slots = tt_slots;
   tt_release();
   tt_allocate_entries(slots);
-  hashfull_max = 0;
 }
 
 void tt_release() {
@@ -501,6 +537,7 @@ void tt_release() {
   delete[] stripe_seqs[1];
   stripe_seqs[0] = stripe_seqs[1] = nullptr;
   tt_slots = 0;
+  made_ahead = false;
 }
 
 namespace {

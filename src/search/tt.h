@@ -88,6 +88,11 @@ extern int32_t hashfull_max;
 // both fit. True when the tables exist; false when not even one home slot
 // could be had, and then the next call tries again.
 bool tt_allocate(uint32_t entries);
+// Allocates both tables ahead of the first solve (tt_allocate's sizes) and
+// backs their pages now, when they take at most a quarter of the machine. A
+// solve that asks for another size before any solve has used them gets
+// tables of that size.
+void tt_prepare(uint32_t entries);
 // Allocates both tables with `entries` home slots (halving on failure) if
 // none exist yet.
 bool tt_allocate_entries(uint32_t entries);
@@ -95,7 +100,7 @@ bool tt_allocate_entries(uint32_t entries);
 bool tt_ready();
 // Frees both tables (process end, and tests that need a fresh table).
 void tt_release();
-// Replaces both tables by empty ones of the same size.
+// Empties both tables, keeping their size.
 void tt_renew();
 // Ties the entries to the pieces out of play of the position about to be
 // solved (pieces_out_of_play). Entries found with other pieces out of play

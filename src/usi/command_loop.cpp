@@ -181,6 +181,9 @@ static void handle_setup_phase(const std::string& line) {
   if (line_matches_word(line, "usi")) {
     write_text(IDENTIFICATION_BLOCK);
   } else if (line_matches_word(line, "isready")) {
+    // A front end waits for readyok before it asks for a solve: the tables
+    // are made and backed here, not at the first solve's expense.
+    tt_prepare(engine_options.table_entries);
     write_text("readyok\n");
   } else if (line_starts_with(line, "setoption")) {
     handle_setoption(line);

@@ -149,6 +149,35 @@ TEST_F(TableState, AnotherSetOfPiecesOutOfPlayStartsFreshTables) {
   EXPECT_EQ(hashfull_max, 0);
 }
 
+// isready makes the tables a front end asked for before it asks for a solve;
+// a size changed before the first solve still counts, one changed after it
+// does not (the entries of earlier solves stay).
+TEST_F(TableState, TablesMadeAtIsreadyGiveWayToAnotherSizeUntilTheFirstSolve) {
+  command_loop_reset();
+  testing::internal::CaptureStdout();
+  handle_command("setoption name USI_Hash value 8");
+  handle_command("isready");
+  EXPECT_EQ(tt_slots, 8 * TT_ENTRIES_PER_MB);
+  const TtEntry* made = tt_tables[0];
+  // The same size asked again: the tables made ahead are the ones used.
+  handle_command("isready");
+  EXPECT_EQ(tt_tables[0], made);
+  handle_command("setoption name USI_Hash value 4");
+  for (const char* line : {"usinewgame", "position sfen 9/8k/9/8P/9/9/9/9/9 b 2G2r2b2g4s4n4l17p 1", "go mate",
+                           "gameover lose", "setoption name USI_Hash value 16", "isready", "usinewgame",
+                           "position sfen 8k/9/7G1/9/9/9/9/9/9 b R 1", "go mate"})
+    handle_command(line);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(tt_slots, 4 * TT_ENTRIES_PER_MB);
+  std::vector<std::string> answers;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind("checkmate", 0) == 0) answers.push_back(l);
+  ASSERT_EQ(answers.size(), 2u) << out;
+  EXPECT_EQ(answers[0], "checkmate G*1c 1b2a G*2b");
+  EXPECT_EQ(split_words(answers[1]).size(), 2u) << answers[1];
+}
+
 // A whole session through the command loop in this process, with a table
 // far smaller than the USI_Hash asks for: the halved table answers right,
 // and the leak checker of the sanitizer build sees every path return.
