@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "movegen/generate.h"
+#include "platform/platform.h"
 #include "position/board.h"
 #include "position/move_text.h"
 #include "search/tt.h"
@@ -101,16 +102,16 @@ double cpu_ms() {
 double cpu_ms() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
 #endif
 
-// Allocates the table the way the first solve would, and touches every page
-// of it: a new table's pages are mapped on first use, which would otherwise
-// be timed as search. The entries stay zero, so nothing the search sees
-// changes.
+// Allocates the table the way the first solve would, or empties it for a
+// fresh start, and backs every page of it: a page's first touch costs a
+// fault, which would otherwise be timed as search. The entries stay zero, so
+// nothing the search sees changes.
 void prepare_table(bool fresh) {
-  if (fresh) tt_release();
-  if (tt_ready() || !tt_allocate(engine_options.table_entries)) return;
-  for (TtEntry* table : tt_tables) {
-    std::memset(static_cast<void*>(table), 0, (static_cast<size_t>(tt_slots) + PROBE_LIMIT) * sizeof(TtEntry));
-  }
+  if (tt_ready() && !fresh) return;  // the entries of earlier solves stay
+  tt_renew();
+  if (!tt_ready() && !tt_allocate(engine_options.table_entries)) return;
+  for (TtEntry* table : tt_tables)
+    platform_make_resident(table, (static_cast<size_t>(tt_slots) + PROBE_LIMIT) * sizeof(TtEntry));
 }
 
 }  // namespace
