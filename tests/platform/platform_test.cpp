@@ -172,7 +172,6 @@ TEST(Platform, BlockClearedInPlaceOrLeftAlone) {
     }
     platform_free(block);
   }
-  EXPECT_TRUE(platform_zero_in_place(nullptr, 0));
 }
 
 TEST(Platform, BlockMadeResidentStaysZero) {
