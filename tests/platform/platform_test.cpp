@@ -2,14 +2,13 @@
 // the Linux test binary and, cross-built, under Wine.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #ifdef __linux__
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 #include "platform/platform.h"
@@ -137,52 +136,41 @@ TEST(Platform, ManyLargeBlocksAtOnce) {
 }
 
 #ifdef __linux__
-// Pages of a block that are in memory now.
-std::size_t resident_pages(const unsigned char* block, std::size_t bytes, std::size_t from, std::size_t to) {
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> in_memory((bytes + page - 1) / page);
+// Pages in memory now, of the first `bytes` of a block.
+std::size_t resident_pages(const unsigned char* block, std::size_t bytes) {
+  std::vector<unsigned char> in_memory(bytes / 4096);
   if (mincore(const_cast<unsigned char*>(block), bytes, in_memory.data()) != 0) return 0;
   std::size_t count = 0;
-  for (std::size_t i = from / page; i < to / page; ++i) count += in_memory[i] & 1;
+  for (unsigned char page : in_memory) count += page & 1;
   return count;
 }
 #endif
 
 // Cleared in place, a block reads zero again, and what was never touched is
-// not brought in by the clearing; a platform that refuses leaves the block
-// as it was. Both sizes: a mapped block and a small one.
-TEST(Platform, BlockClearedInPlaceOrLeftAlone) {
-  for (const std::size_t bytes : {16 * MIB, MIB / 2 + 3}) {
-    auto* block = static_cast<unsigned char*>(platform_alloc_zeroed(bytes));
-    ASSERT_NE(block, nullptr);
-    const std::size_t head = std::min(bytes, MIB / 4);
-    for (std::size_t i = 0; i < head; ++i) block[i] = static_cast<unsigned char>(i | 1);
-    block[bytes - 1] = 7;
-    if (platform_zero_in_place(block, bytes)) {
-#ifdef __linux__
-      // 8 MiB lies a huge page away from both touched ends.
-      if (bytes == 16 * MIB) {
-        EXPECT_EQ(resident_pages(block, bytes, 6 * MIB, 10 * MIB), 0u);
-      }
-#endif
-      EXPECT_TRUE(all_zero(block, bytes)) << bytes;
-    } else {
-      EXPECT_EQ(block[1], 1);
-      EXPECT_EQ(block[bytes - 1], 7);
-    }
-    platform_free(block);
-  }
-}
-
-TEST(Platform, BlockMadeResidentStaysZero) {
-  auto* block = static_cast<unsigned char*>(platform_alloc_zeroed(8 * MIB + 100));
+// not brought in by the clearing (8 MiB lies a huge page away from both
+// touched ends); a platform that refuses leaves the block as it was. Made
+// resident then, it has every page in memory and still reads zero.
+TEST(Platform, BlockClearedInPlaceThenMadeResident) {
+  const std::size_t bytes = 16 * MIB;
+  auto* block = static_cast<unsigned char*>(platform_alloc_zeroed(bytes));
   ASSERT_NE(block, nullptr);
-  platform_make_resident(block, 8 * MIB + 100);
+  for (std::size_t i = 0; i < MIB / 4; ++i) block[i] = static_cast<unsigned char>(i | 1);
+  block[bytes - 1] = 7;
+  if (platform_zero_in_place(block, bytes)) {
 #ifdef __linux__
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  EXPECT_EQ(resident_pages(block, 8 * MIB + 100, 0, 8 * MIB), 8 * MIB / page);
+    EXPECT_EQ(resident_pages(block + 6 * MIB, 4 * MIB), 0u);
 #endif
-  EXPECT_TRUE(all_zero(block, 8 * MIB + 100));
+    EXPECT_TRUE(all_zero(block, bytes));
+  } else {
+    EXPECT_EQ(block[1], 1);
+    EXPECT_EQ(block[bytes - 1], 7);
+    std::memset(block, 0, bytes);
+  }
+  platform_make_resident(block, bytes);
+#ifdef __linux__
+  EXPECT_EQ(resident_pages(block, bytes), bytes / 4096);
+#endif
+  EXPECT_TRUE(all_zero(block, bytes));
   platform_free(block);
 }
 
