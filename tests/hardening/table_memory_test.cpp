@@ -101,6 +101,15 @@ TEST(TableMemory, UsiHashSetsTheTablesSizeAndHugeValuesFitTheMachine) {
   EXPECT_GE(huge - small + 64 * MIB, memory / 4 * 3 / 2);
 }
 
+// The engine's answers ("checkmate ...") among its output lines.
+std::vector<std::string> answer_lines(const std::string& out) {
+  std::vector<std::string> answers;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind("checkmate", 0) == 0) answers.push_back(l);
+  return answers;
+}
+
 class TableState : public testing::Test {
  protected:
   void SetUp() override {
@@ -169,10 +178,7 @@ TEST_F(TableState, TablesMadeAtIsreadyGiveWayToAnotherSizeUntilTheFirstSolve) {
     handle_command(line);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(tt_slots, 4 * TT_ENTRIES_PER_MB);
-  std::vector<std::string> answers;
-  std::istringstream lines(out);
-  for (std::string l; std::getline(lines, l);)
-    if (l.rfind("checkmate", 0) == 0) answers.push_back(l);
+  const std::vector<std::string> answers = answer_lines(out);
   ASSERT_EQ(answers.size(), 2u) << out;
   EXPECT_EQ(answers[0], "checkmate G*1c 1b2a G*2b");
   EXPECT_EQ(split_words(answers[1]).size(), 2u) << answers[1];
@@ -195,10 +201,7 @@ TEST_F(TableState, SessionWithAHalvedTable) {
   const std::string out = testing::internal::GetCapturedStdout();
   // 0xFFFF8000 entries halved until (n + 50) * 16 bytes fit in 1 MiB.
   EXPECT_EQ(tt_slots, 0xFFFF8000u >> 17);
-  std::vector<std::string> answers;
-  std::istringstream lines(out);
-  for (std::string l; std::getline(lines, l);)
-    if (l.rfind("checkmate", 0) == 0) answers.push_back(l);
+  const std::vector<std::string> answers = answer_lines(out);
   ASSERT_EQ(answers.size(), 4u) << out;
   EXPECT_EQ(answers[0], "checkmate G*1c 1b2a G*2b");
   // A rook drop on the first rank mates a defender without pieces; one
